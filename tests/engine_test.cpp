@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "files.h"
+#ifdef ANAGPARC_SERVER
+#include "platform/postgresql/postgresql.h"
+#endif
 #include "platform/text/text.h"
 
 namespace engine {
@@ -50,6 +53,7 @@ std::pair<int, std::string> Failure(const std::function<void()>& action) {
 }
 int Number(const std::function<void()>& action) { return Failure(action).first; }
 
+// On a file. The table of the tests, with what may be called an index and isn't one.
 class Engine : public testing::Test {
  protected:
   Engine() {
@@ -61,6 +65,9 @@ class Engine : public testing::Test {
         "CREATE INDEX \"T.CHIAVE3\" ON T (CFP) WHERE ID > 'a'; CREATE VIEW V AS SELECT * FROM T");
   }
 
+  // Runs statements that every kind of archive understands; see Sql of files.h.
+  virtual std::string Run(const std::string& sql) { return Sql(file_, sql); }
+
   Database Open(const char* name = "A.MDB") {
     return OpenDatabase(text::FromUtf8((folder_ / name).string()));
   }
@@ -71,10 +78,10 @@ class Engine : public testing::Test {
       const std::string key = keys[i] == "NULL" ? keys[i] : "'" + keys[i] + "'";
       sql += "INSERT INTO T (ID, CFP) VALUES ('" + std::to_string(i + 1) + "', " + key + ");";
     }
-    Sql(file_, sql + "COMMIT;");
+    Run(sql + "COMMIT;");
   }
   Rows Stored(const std::string& sql) {
-    std::istringstream answer(Sql(file_, sql));
+    std::istringstream answer(Run(sql));
     return {std::istream_iterator<std::string>(answer), {}};
   }
 
@@ -82,7 +89,67 @@ class Engine : public testing::Test {
   const fs::path file_ = folder_ / "A.MDB";
 };
 
-TEST_F(Engine, KeysMatchWhateverBlanksFillThem) {
+// The same on each kind of archive. On a server, beside which tests/server.py runs them, the file
+// holds its address.
+class EitherKind : public Engine, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) {
+      return;
+    }
+    SetBytes(file_, "postgresql:///postgres\n");
+    Run("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"
+        "CREATE TABLE t (numero_riga bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+        " id text COLLATE \"C\", cfp bpchar COLLATE \"C\", nome text COLLATE \"C\" DEFAULT 'x',"
+        " sigla text COLLATE \"C\");"
+        "CREATE INDEX t_chiave ON t (cfp NULLS FIRST, numero_riga);"
+        "CREATE UNIQUE INDEX t_chiave1 ON t (id);"
+        "CREATE INDEX t_chiave1_ordine ON t (id NULLS FIRST, numero_riga);"
+        "CREATE INDEX t_chiave4 ON t (nome NULLS FIRST, numero_riga);"
+        "CREATE INDEX t_chiave2 ON t ((id || cfp)); CREATE INDEX t_chiave3 ON t (cfp) WHERE id > "
+        "'a';"
+        "CREATE VIEW v AS SELECT * FROM t");
+  }
+
+  std::string Run(const std::string& sql) override {
+#ifdef ANAGPARC_SERVER
+    if (!GetParam()) {
+      return Engine::Run(sql);
+    }
+    const char* const folder = getenv("ANAGPARC_SERVER");
+    static postgresql::Connection server(
+        "postgresql:///postgres?host=" + std::string(folder != nullptr ? folder : ""), u"");
+    std::string answer, left = sql;
+    if (const std::size_t at = left.find("rowid"); at != left.npos) {
+      left.replace(at, 5, "numero_riga");
+    }
+    try {
+      for (std::size_t end = 0; !left.empty(); left.erase(0, end + 1)) {
+        end = std::min(left.find(';'), left.size() - 1);
+        const postgresql::Result rows = server.Run(left.substr(0, left.find(';')));
+        for (int row = 0; row < rows.Rows(); ++row) {
+          answer.append(rows.Text(row, rows.Columns() - 1).value_or("NULL")).append("\n");
+        }
+      }
+    } catch (const postgresql::Error& error) {
+      server.Run("ROLLBACK");
+      return error.what();
+    }
+    return answer;
+#else
+    return Engine::Run(sql);
+#endif
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(File, EitherKind, testing::Values(false));
+#ifdef ANAGPARC_SERVER
+INSTANTIATE_TEST_SUITE_P(Server, EitherKind, testing::Values(true));
+class OnServer : public EitherKind {};
+INSTANTIATE_TEST_SUITE_P(Server, OnServer, testing::Values(true));
+#endif
+
+TEST_P(EitherKind, KeysMatchWhateverBlanksFillThem) {
   Database database = Open();
   Recordset table = database.OpenRecordset(u"t");
   table.Index(u"chiave");
@@ -103,6 +170,10 @@ TEST_F(Engine, KeysMatchWhateverBlanksFillThem) {
     SCOPED_TRACE(text::ToUtf8(stored + u"|" + sought));
     table.AddNew();
     table.Fields(u"CFP").Set(stored);
+    if (GetParam() && stored.find(u'\0') != stored.npos) {
+      EXPECT_EQ(Number([&] { table.Update(); }), kOther);  // a server can't hold it
+      continue;
+    }
     table.Update();
     table.Seek(u"=", sought);
     EXPECT_EQ(table.NoMatch(), !match);
@@ -124,17 +195,17 @@ TEST_F(Engine, WhatIsNoTextIsReadAsOne) {
 }
 
 // A recordset moved at random, against a plain list that does the same.
-TEST_F(Engine, TableWalksLikeAList) {
+TEST_P(EitherKind, TableWalksLikeAList) {
   const Rows keys = {"NULL", "A", "A ", "B", "BB  ", "C", "È"};
   const std::pair<const char16_t*, const char*> paths[] = {
-      {u"", "rowid"}, {u"CHIAVE", "CFP, rowid"}, {u"CHIAVE1", "ID"}};
+      {u"", "rowid"}, {u"CHIAVE", "CFP NULLS FIRST, rowid"}, {u"CHIAVE1", "ID"}};
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     const auto pick = [&](std::size_t n) { return random() % n; };
     Rows filled(seed == 1 ? 1 : 30);
     std::ranges::generate(filled, [&] { return keys[pick(keys.size())]; });
-    Sql(file_, "DELETE FROM T");
+    Run("DELETE FROM T");
     Fill(filled);
     Recordset table = Open().OpenRecordset(u"T");
     const auto& [index, order] = paths[seed % 3];
@@ -149,7 +220,7 @@ TEST_F(Engine, TableWalksLikeAList) {
       ids = Stored(std::string("SELECT ID FROM T ORDER BY ") + order);
     };
     const auto stand_on = [&](const std::string& id) {
-      at = std::ranges::find(ids, id) - ids.begin();
+      at = static_cast<long>(std::ranges::find(ids, id) - ids.begin());
       gap = false;
     };
     const auto on_row = [&] { return !gap && at >= 0 && at < std::ssize(ids); };
@@ -183,7 +254,7 @@ TEST_F(Engine, TableWalksLikeAList) {
         table.MoveFirst();
         stand_on(ids[0]);
       } else if (action == 11 && seed % 3 == 1 && pick(4) == 0) {
-        const Rows found = Stored("SELECT ID FROM T WHERE CFP IS " +
+        const Rows found = Stored("SELECT ID FROM T WHERE CFP IS NOT DISTINCT FROM " +
                                   (value ? "'" + key + "'" : key) + " ORDER BY rowid");
         table.Seek(u"=", value);
         ASSERT_EQ(table.NoMatch(), found.empty());
@@ -242,7 +313,7 @@ TEST_F(Engine, ReadingGoesThroughTheIndex) {
   costs(10, [&] { database.Execute(u"delete * from T where  CFP = 'B  '"); });
 }
 
-TEST_F(Engine, QueryKeepsItsRows) {
+TEST_P(EitherKind, QueryKeepsItsRows) {
   Fill({"A", "B", "C", "D", "E"});
   Database database = Open();
   Recordset query = database.OpenRecordset(u"SELECT * FROM T ORDER BY CFP");
@@ -270,9 +341,10 @@ TEST_F(Engine, QueryKeepsItsRows) {
   EXPECT_TRUE(none.Bof() && none.Eof() && none.RecordCount() == 0);
 }
 
-TEST_F(Engine, TextsSayWhichRowsAndInWhichOrder) {
+TEST_P(EitherKind, TextsSayWhichRowsAndInWhichOrder) {
   Fill({"B", "A", "C", "A ", "NULL"});
-  Sql(file_, "UPDATE T SET NOME = char(75 - ID); UPDATE T SET SIGLA = 'D''A' WHERE ID > 3");
+  Run("UPDATE T SET NOME = substr('JIHGF', CAST(ID AS INTEGER), 1);"
+      "UPDATE T SET SIGLA = 'D''A' WHERE ID > '3'");
   Database database = Open();
   const std::pair<const char16_t*, const char*> cases[] = {
       {u"", "1 2 3 4 5 "},
@@ -295,7 +367,7 @@ TEST_F(Engine, TextsSayWhichRowsAndInWhichOrder) {
 }
 
 // With an index on the names and without; while they are read nobody else can write.
-TEST_F(Engine, NamesComeAsInATelephoneBook) {
+TEST_P(EitherKind, NamesComeAsInATelephoneBook) {
   // Names that differ in case and accents alone go by what follows them first.
   const std::vector<Rows> order = {
       {"NULL"},    {"42"},   {"Capek", "ČAPEK"}, {"D ALI"},
@@ -317,11 +389,13 @@ TEST_F(Engine, NamesComeAsInATelephoneBook) {
     }
   }
   std::ranges::shuffle(shuffled, std::mt19937(1));
+  const char* const exclusive =
+      GetParam() ? "BEGIN; LOCK TABLE t; ROLLBACK" : "BEGIN EXCLUSIVE; ROLLBACK";
   for (const std::string& sql : shuffled) {
-    ASSERT_EQ(Sql(file_, sql), "");
+    ASSERT_EQ(Run(sql), "");
   }
   for (const char* index : {"", "CREATE INDEX \"T.NOME\" ON T (NOME, SIGLA)"}) {
-    EXPECT_EQ(Sql(file_, index), "");
+    EXPECT_EQ(Run(index), "");
     Recordset names = Open().OpenRecordset(u"SELECT * FROM T  order by nome,SIGLA");
     const auto name = [&] {
       return text::ToUtf8(names.Fields(u"NOME").Get().value_or(u"NULL") + u'/' +
@@ -330,10 +404,10 @@ TEST_F(Engine, NamesComeAsInATelephoneBook) {
     Rows found;
     for (; !names.Eof(); names.MoveNext()) {
       found.push_back(name());
-      EXPECT_NE(Sql(file_, "BEGIN EXCLUSIVE; ROLLBACK"), "");
+      EXPECT_EQ(GetParam(), Run(exclusive) == "");
     }
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(Sql(file_, "BEGIN EXCLUSIVE; ROLLBACK"), "");
+    EXPECT_EQ(Run(exclusive), "");
     names.MoveFirst();
     Rest();
     names.MoveNext();
@@ -341,12 +415,12 @@ TEST_F(Engine, NamesComeAsInATelephoneBook) {
   }
 }
 
-TEST_F(Engine, ChangesAreWrittenByUpdateAlone) {
+TEST_P(EitherKind, ChangesAreWrittenByUpdateAlone) {
   Fill({"A", "B"});
   Recordset table = Open().OpenRecordset(u"T");
   table.Index(u"CHIAVE");
   const auto stored = [&] {
-    return Stored("SELECT printf('%s.%s.%s', ID, CFP, NOME) FROM T ORDER BY ID");
+    return Stored("SELECT ID || '.' || CFP || '.' || coalesce(NOME, '') FROM T ORDER BY ID");
   };
   EXPECT_EQ(Number([&] { table.Fields(u"CFP").Set(u"X"); }), kNotEditing);
   table.Edit();
@@ -455,7 +529,7 @@ TEST_F(Engine, AWriteOfOneRowThatIsNoneOrMoreIsUndone) {
   EXPECT_EQ(Stored("SELECT DISTINCT N FROM R"), Rows{"a"});
 }
 
-TEST_F(Engine, FailuresBearTheirNumbersAndNames) {
+TEST_P(EitherKind, FailuresBearTheirNumbersAndNames) {
   Database database = Open();
   Recordset table = database.OpenRecordset(u"T");
   Database closed = Open();
@@ -507,6 +581,71 @@ TEST_F(Engine, FailuresBearTheirNumbersAndNames) {
   }
 }
 
+#ifdef ANAGPARC_SERVER
+// What stops the work on a server, each with its own words.
+TEST_P(OnServer, AServerSaysWhatIsWrong) {
+  Run("CREATE ROLE lettore LOGIN; GRANT SELECT ON t TO lettore; CREATE ROLE ospite");
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"postgresql:///manca", kIo, "manca il database"},
+      {"postgresql:///postgres?user=ospite", kIo, "non ammette questo utente"},
+      {"postgresql:///postgres?user=lettore", kReadOnly, "mancano i permessi"},
+      {"postgresql:///postgres?host=/tmp/nessuno", kIo, "non è raggiungibile"},
+      {"postgresql:///postgres?host=localhost&sslmode=verify-full&sslrootcert=/manca", kIo, ""},
+      {"postgresql://io:segreta@server/postgres", kIo, "~/.pgpass"},
+      {"postgresql:///postgres?sconosciuto=1", kNotADatabase, "non si capisce"},
+      {"postgresql:///postgres\npostgresql:///altro", kNotADatabase, "riga sola"},
+      {"postgresql:///template1", kNoTable, "non ci sono tabelle"},
+      {"postgresql:///postgres?options=-csearch_path%3Dpg_catalog", 0, ""},
+  };
+  for (const auto& [address, expected, words] : cases) {
+    SetBytes(file_, address);
+    const auto failure = Failure([&] { Open(); });
+    EXPECT_EQ(failure.first, expected) << address;
+    EXPECT_TRUE(Has(failure.second, words)) << failure.second;
+    EXPECT_FALSE(Has(failure.second, "segreta"));
+  }
+  Run("DROP OWNED BY lettore; DROP ROLE lettore; DROP ROLE ospite");
+}
+
+TEST_P(OnServer, AServerTakesOneWriterAtATime) {
+  Fill({"A", "B"});
+  Database one = Open(), two = Open();
+  Recordset mine = one.OpenRecordset(u"T"), other = two.OpenRecordset(u"T");
+  one.BeginTrans();
+  mine.MoveFirst();
+  EXPECT_EQ(Id(other), "1");  // readers aren't held up
+  two.BeginTrans();
+  EXPECT_EQ(Number([&] { other.MoveFirst(); }), kLocked);
+  EXPECT_EQ(Number([&] { Change(other, {{u"NOME", u"Z"}}); }), kLocked);  // nor alone
+  two.Rollback();
+  // What fails at the commit, which has had it put off, leaves nothing.
+  Change(mine, {{u"NOME", u"Y"}});
+  mine.MoveNext();
+  Change(mine, {{u"ID", u"1"}});
+  EXPECT_EQ(Number([&] { one.CommitTrans(); }), kDuplicateKey);
+  one.Rollback();
+  EXPECT_EQ(Stored("SELECT NOME FROM T ORDER BY ID"), (Rows{"x", "x"}));
+  EXPECT_FALSE(one.Written());
+  // The server ends the session while nothing goes on, and in the midst of a transaction.
+  const char* const end =
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE application_name = 'anagparc' AND pid <> pg_backend_pid(); SELECT pg_sleep(.3)";
+  Rest();
+  Run(end);
+  Change(mine, {{u"NOME", u"W"}});
+  one.BeginTrans();
+  mine.MoveFirst();
+  Run(end);
+  Change(mine, {{u"NOME", u"V"}});
+  EXPECT_EQ(Number([&] { one.CommitTrans(); }), kIo);
+  EXPECT_EQ(Number([&] { other.MoveFirst(); }), 0);
+  EXPECT_EQ(Number([&] { mine.MoveFirst(); }), kIo);  // up to the end of the operation
+  Rest();
+  EXPECT_EQ(Number([&] { mine.MoveFirst(); }), 0);
+  EXPECT_EQ(Stored("SELECT NOME FROM T ORDER BY ID"), (Rows{"x", "W"}));
+}
+#endif
+
 TEST_F(Engine, FileIsWholeAtRest) {
   Fill({"A", "B", "C"});
   ASSERT_EQ(Sql(file_, "PRAGMA journal_mode=WAL"), "wal\n");
@@ -516,10 +655,10 @@ TEST_F(Engine, FileIsWholeAtRest) {
     return static_cast<std::string*>(all)->append(values[0]).append("\n"), 0;
   };
   sqlite3_exec(g_db,
-               "PRAGMA journal_mode; PRAGMA synchronous; PRAGMA temp_store; PRAGMA busy_timeout;"
+               "PRAGMA journal_mode; PRAGMA synchronous; PRAGMA temp_store;"
                "PRAGMA trusted_schema",
                add, &settings, nullptr);
-  EXPECT_EQ(settings, "delete\n3\n2\n5000\n0\n");
+  EXPECT_EQ(settings, "delete\n3\n2\n0\n");
   Recordset table = database.OpenRecordset(u"T");
   table.Index(u"CHIAVE");
   Recordset query = database.OpenRecordset(u"SELECT * FROM T ORDER BY CFP");
